@@ -23,7 +23,7 @@ struct contender {
 };
 
 std::size_t code_size(const char* object) {
-    const image::process_result table = image::run_process({CROSS_SIZE, object});
+    const image::process_result table = image::run_process({CROSS_SIZE, "--format=gnu", object});
     if (!table.succeeded)
         image::refuse("cannot measure ", object, ": ", table.errors);
     return std::stoul(table.output.substr(table.output.find('\n')));  // "text", below the heading

@@ -4,6 +4,7 @@
 find_program(CROSS_CXX mips-linux-gnu-g++ REQUIRED)
 find_program(CROSS_LINKER mips-linux-gnu-ld REQUIRED)
 find_program(CROSS_OBJCOPY mips-linux-gnu-objcopy REQUIRED)
+find_program(CROSS_OBJDUMP mips-linux-gnu-objdump REQUIRED)
 find_program(CROSS_SIZE mips-linux-gnu-size REQUIRED)
 
 set(board_options
@@ -16,7 +17,7 @@ set(board_options
     -fno-jump-tables -fno-tree-switch-conversion    # texts are the only read-only data,
     -fno-merge-constants                            # and none shares its tail with another
     -ffunction-sections -Wa,--no-pad-sections       # .text itself would be aligned to 16 bytes
-    -Os ${warning_options} -I${PROJECT_SOURCE_DIR})
+    -Os -mtune=74kc ${warning_options} -I${PROJECT_SOURCE_DIR})
 set(board_options.cpp -std=c++20 -fno-exceptions -fno-rtti)
 set(board_options.c -x c)
 set(board_options.S -Wa,--fatal-warnings)

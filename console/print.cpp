@@ -58,22 +58,16 @@ field_style read_style(const char*& format) {
 
 // 0 if the conversion is not that of a number.
 uint32_t base_of(char conversion) {
-    switch (conversion) {
-    case 'b':
-        return 2;
+    switch (conversion | ('a' - 'A')) {  // in lower case
     case 'o':
-    case 'O':
         return 8;
     case 'd':
-    case 'D':
     case 'u':
-    case 'U':
         return 10;
     case 'x':
-    case 'X':
         return 16;
     default:
-        return 0;
+        return conversion == 'b' ? 2 : 0;  // there is no B
     }
 }
 
@@ -89,11 +83,9 @@ void print_number(char* field, const field_style& style, char conversion, uint32
 void print_text(char* field, const field_style& style, const char* text, int32_t count) {
     const int32_t length = style.width > count ? style.width : count;
     require_fit(length);
+    const int32_t start = style.left_adjust ? 0 : length - count;
     for (int32_t i = 0; i < length; ++i)
-        field[i] = ' ';
-    char* const place = style.left_adjust ? field : field + length - count;
-    for (int32_t i = 0; i < count; ++i)
-        place[i] = text[i];
+        field[i] = i >= start && i < start + count ? text[i - start] : ' ';
     console_write(0, field, length);
 }
 

@@ -83,7 +83,7 @@ void decompress_kernel() {
 // The body of load_and_start_kernel (hand_off.S), which jumps to the address returned.
 extern "C" uint32_t load_kernel() {
     console_printf("\n\nTesrune kernel loader for AR7XXX/AR9XXX\n");
-    console_printf("Written by the Tesrune developers\n");
+    console_printf("By the Tesrune developers\n");
 
     words.kernel_load_addr = address_of(kernel_address);
     words.stream_cursor = stream_start;
