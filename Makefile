@@ -10,7 +10,7 @@ $(foreach name,$(given),$(eval override export $(name) := $$(value $(name))))
 MAKEOVERRIDES :=
 arguments := $(foreach name,$(given),"$(name)=$$$(name)")
 
-sources = $(wildcard */*.cpp */*.c */*.h */*/*.h)
+sources = $(filter-out build/%,$(wildcard */*.cpp */*.c */*.h */*/*.cpp */*/*.h))
 
 .PHONY: run image bench test format check-format clean configure
 .NOTPARALLEL:
@@ -25,7 +25,7 @@ test: configure
 
 format check-format:
 	@scripts/install-packages clang-format
-	@clang-format $(if $(filter format,$@),-i,--dry-run --Werror) $(filter-out build/%,$(sources))
+	@clang-format $(if $(filter format,$@),-i,--dry-run --Werror) $(sources)
 
 clean:
 	rm -rf build

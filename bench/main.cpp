@@ -42,7 +42,7 @@ double measure(const contender& who, image::byte_view kernel, image::byte_view s
                const image::settings& chosen) {
     image::link_inputs loader = image::compiled_loader();
     loader.objects = {who.loader_object};
-    const image::linked_image linked = image::link(stream, chosen, loader);
+    const image::linked_image linked = image::link_image(stream, chosen, loader);
     const image::memory_map map = image::check_limits(linked, chosen);
 
     const board::outcome result = board::boot(linked.raw, board_for(chosen));

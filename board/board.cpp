@@ -108,9 +108,31 @@ private:
             return finish(ending::out_of_instructions);
 
         ++result_.instructions;
+        if (!annuls_its_delay_slot(last_))
+            watch(next);
         before_last_ = last_;
         last_ = next;
-        watch(next);
+    }
+
+    // A branch-likely that is not taken skips its delay slot. The engine reports the slot all the
+    // same, and it is counted, since it takes its turn in the pipeline.
+    bool annuls_its_delay_slot(instruction branch) const {
+        const auto rs = [&] { return static_cast<std::int32_t>(cpu_.general(branch.rs())); };
+        const auto rt = [&] { return static_cast<std::int32_t>(cpu_.general(branch.rt())); };
+        switch (branch.opcode()) {
+        case 0x14:  // beql
+            return rs() != rt();
+        case 0x15:  // bnel
+            return rs() == rt();
+        case 0x16:  // blezl
+            return rs() > 0;
+        case 0x17:  // bgtzl
+            return rs() <= 0;
+        case 0x01:  // bltzl and bgezl, among others
+            return (branch.rt() == 2 && rs() >= 0) || (branch.rt() == 3 && rs() < 0);
+        default:
+            return false;
+        }
     }
 
     std::uint32_t address_in(instruction access) const {
@@ -157,8 +179,6 @@ registers boot_loader_registers() {
     registers values;
     for (unsigned number = at; number <= ra; ++number)
         values.general[number] = 0xb0070000 + number * 0x0101;
-    values.coprocessor0[count] = 0x12345678;
-    values.coprocessor0[compare] = 0x23456789;
     values.coprocessor0[status] = 0x00400004;  // BEV and ERL; the FPU and the DSP stay off
     values.coprocessor0[cause] = 0x00000300;   // both software interrupts
     values.coprocessor0[config] = 2;           // the kernel segment is uncached

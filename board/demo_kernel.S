@@ -5,8 +5,7 @@
 #define LINE_STATUS            0x14
 #define HOLDING_REGISTER_EMPTY 0x20
 
-        .section .text.demo_kernel, "ax"
-        .balign 4
+        .text
         // The text follows the call, so ra tells where it lies.
         bal     print
         .ascii  "Demo kernel: I was started with\n\r"

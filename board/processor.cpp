@@ -11,8 +11,8 @@
 namespace board {
 namespace {
 
-constexpr coprocessor0_register modelled[] = {count,  compare,  status,  cause,
-                                              config, watch_lo, watch_hi};
+// The engine has no timer: writes to Count and Compare show only as events.
+constexpr coprocessor0_register modelled[] = {status, cause, config, watch_lo, watch_hi};
 
 constexpr std::uint32_t mfc0 = 0x40000000;
 constexpr std::uint32_t mtc0 = 0x40800000;

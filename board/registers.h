@@ -24,7 +24,7 @@ enum coprocessor0_register : unsigned {
 
 struct registers {
     std::array<std::uint32_t, 32> general{};
-    std::array<std::uint32_t, 32> coprocessor0{};  // only those named above
+    std::array<std::uint32_t, 32> coprocessor0{};  // those named above, but for the timer's two
 };
 
 }  // namespace board

@@ -16,7 +16,7 @@ set(board_options
     -mno-check-zero-division        # there is no handler for the trap
     -fno-jump-tables -fno-tree-switch-conversion    # texts are the only read-only data,
     -fno-merge-constants                            # and none shares its tail with another
-    -ffunction-sections -Wa,--no-pad-sections       # .text itself would be aligned to 16 bytes
+    -Wa,--no-pad-sections                           # code and texts follow on without gaps
     -Os -mtune=74kc ${warning_options} -I${PROJECT_SOURCE_DIR})
 set(board_options.cpp -std=c++20 -fno-exceptions -fno-rtti)
 set(board_options.c -x c)
@@ -43,11 +43,12 @@ function(board_compile name)
 endfunction()
 
 # board_join(name OBJECTS file... [OPTIONS option...]): one object, still without an address.
+# Its sections stay apart, for the link layout to align.
 function(board_join name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OBJECTS;OPTIONS")
     set(joined ${CMAKE_CURRENT_BINARY_DIR}/mips/${name}.o)
     add_custom_command(OUTPUT ${joined}
-        COMMAND ${CROSS_LINKER} --relocatable ${arg_OPTIONS} ${arg_OBJECTS} -o ${joined}
+        COMMAND ${CROSS_LINKER} --relocatable --unique ${arg_OPTIONS} ${arg_OBJECTS} -o ${joined}
         DEPENDS ${arg_OBJECTS} COMMENT "Joining ${name}.o" VERBATIM)
     add_custom_target(${name} DEPENDS ${joined})
     set(${name} ${joined} PARENT_SCOPE)
@@ -58,7 +59,7 @@ function(board_program name source)
     board_compile(${name}_object SOURCES ${source})
     set(program ${CMAKE_CURRENT_BINARY_DIR}/mips/${name}.bin)
     add_custom_command(OUTPUT ${program}
-        COMMAND ${CROSS_OBJCOPY} -O binary --only-section=.text.* ${${name}_object} ${program}
+        COMMAND ${CROSS_OBJCOPY} -O binary --only-section=.text ${${name}_object} ${program}
         DEPENDS ${${name}_object} COMMENT "Extracting ${name}.bin" VERBATIM)
     add_custom_target(${name} DEPENDS ${program})
     set(${name} ${program} PARENT_SCOPE)

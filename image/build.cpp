@@ -54,7 +54,7 @@ bytes build(byte_view kernel, const settings& chosen, const fs::path& folder, st
             const link_inputs& loader) {
     report << "Compressing " << kernel.size() << " bytes of kernel..." << std::endl;
     const bytes stream = compress(kernel, chosen);
-    const linked_image linked = link(stream, chosen, loader);
+    const linked_image linked = link_image(stream, chosen, loader);
     const memory_map map = check_limits(linked, chosen);
     const bytes container = wrap(linked.raw, chosen.load_address);
 

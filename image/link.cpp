@@ -60,7 +60,7 @@ link_inputs compiled_loader() {
     return {CROSS_LINKER, LINK_LAYOUT, {LOADER_OBJECT}};
 }
 
-linked_image link(byte_view stream, const settings& chosen, const link_inputs& loader) {
+linked_image link_image(byte_view stream, const settings& chosen, const link_inputs& loader) {
     const scratch_folder folder;
     write_file(folder / "stream.lzma", stream);
 

@@ -30,7 +30,7 @@ struct linked_image {
 };
 
 // Links the loader around any bytes whatever: judging them is left to `check_limits`.
-linked_image link(byte_view stream, const settings& chosen,
-                  const link_inputs& loader = compiled_loader());
+linked_image link_image(byte_view stream, const settings& chosen,
+                        const link_inputs& loader = compiled_loader());
 
 }  // namespace image

@@ -13,7 +13,8 @@ ENTRY(startup)
 
 SECTIONS
 {
-    .image run_address : {
+    /* The assembler asks for 16-byte alignment, which would leave gaps between the pieces. */
+    .image run_address : SUBALIGN(4) {
         KEEP(*(.startup))
         *(.text .text.*)
         texts_start = .;

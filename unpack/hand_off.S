@@ -13,8 +13,7 @@
 #define FRAME_SIZE 40
 
         .set    noreorder       // an indented instruction sits in a delay slot
-        .section .text.load_and_start_kernel, "ax"
-        .balign 4
+        .text
         .globl  load_and_start_kernel
 load_and_start_kernel:
         addiu   $sp, $sp, -FRAME_SIZE

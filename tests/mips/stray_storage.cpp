@@ -1,0 +1,2 @@
+// Static storage that the link layout must not let in.
+int stray = INITIAL_VALUE;
