@@ -43,7 +43,8 @@ void summarise(std::ostream& report, const memory_map& map, const settings& chos
 }  // namespace
 
 bytes read_kernel(const fs::path& path, const settings& chosen) {
-    if (fs::is_regular_file(path))
+    std::error_code left_to_the_read;
+    if (fs::is_regular_file(path, left_to_the_read))
         check_kernel_size(fs::file_size(path), chosen);  // the true size, however large
     bytes kernel = read_file(path, std::size_t{chosen.kernel_room()} + 1);
     check_kernel_size(kernel.size(), chosen);

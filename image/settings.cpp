@@ -21,13 +21,14 @@ struct numeric_setting {
 };
 
 constexpr std::uint32_t segment_last = segment_start + (segment_size - 1);
+constexpr std::uint32_t largest_ram = 384 * mib;  // above lie device registers, the UART's too
 constexpr std::uint32_t largest_dictionary = 1536 * mib;  // that liblzma's encoder takes
 
 constexpr numeric_setting numeric_settings[] = {
     {"LOAD_ADDRESS", &settings::load_address, kind::address, segment_start, segment_last},
     {"RUN_ADDRESS", &settings::run_address, kind::address, segment_start, segment_last},
     {"KERNEL_ADDRESS", &settings::kernel_address, kind::address, segment_start, segment_last},
-    {"RAM_SIZE", &settings::ram_size, kind::size, 1, segment_size},
+    {"RAM_SIZE", &settings::ram_size, kind::size, 1, largest_ram},
     {"LZMA_LC", &settings::lc, kind::count, 0, LZMA_LCLP_MAX},
     {"LZMA_LP", &settings::lp, kind::count, 0, LZMA_LCLP_MAX},
     {"LZMA_PB", &settings::pb, kind::count, 0, LZMA_PB_MAX},

@@ -1,6 +1,7 @@
 // The commands as their users meet them.
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "image/build.h"
@@ -21,6 +22,13 @@ folder_contents contents_of(const fs::path& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         found[entry.path().filename()] = entry.is_directory() ? bytes() : read_file(entry);
     return found;
+}
+
+// Without the environment, which may hold settings, and the traces of the make that runs the tests.
+process_result make_image(std::vector<std::string> settings) {
+    settings.insert(settings.begin(), {"env", "-i", std::string("PATH=") + std::getenv("PATH"),
+                                       "make", "-C", PROJECT_FOLDER, "image"});
+    return run_process(settings);
 }
 
 class command : public testing::Test {
@@ -79,7 +87,7 @@ TEST_F(command, refuses_in_one_line_and_keeps_the_last_good_image) {
         {"KERNEL=/dev/zero", "only 24772608 fit"},
         {"KERNEL_ADDRESS=0x81800004", "0x81800004 does not lie below the run address 0x81800000"},
         {"RAM_SIZE=24M", "beyond the end of RAM at 0x81800000"},
-        {"RAM_SIZE=513M", "not within 1 to 536870912"},
+        {"RAM_SIZE=385M", "not within 1 to 402653184"},
         {"RAM_SIZE=4160M", "does not fit 32 bits"},
         {"RAM_SIZE=64MB", "not a decimal"},
         {"LOAD_ADDRESS=0x817ff000", "must end at or below the run address 0x81800000"},
@@ -120,6 +128,13 @@ TEST_F(command, keeps_the_last_good_image_when_the_linker_or_a_write_fails) {
     expect_refusal({"false", "", {}}, "the linker failed");
     expect_refusal({"/no/such/linker", "", {}}, "cannot start");
 
+    const folder_contents good = contents_of(out);
+    const process_result cramped =
+        run_process({"sh", "-c", "ulimit -f 1 && exec \"$@\"", "sh", IMAGE_PROGRAM,
+                     "KERNEL=" + kernel.string(), "OUT=" + out.string()});
+    EXPECT_TRUE(contains(cramped.errors, "File too large"));
+    EXPECT_TRUE(contents_of(out) == good);
+
     // The second file cannot be put in place, so the first must be taken back.
     fs::remove(out / "loader.elf");
     fs::create_directory(out / "loader.elf");
@@ -151,17 +166,18 @@ TEST_F(command, runs_a_users_kernel_up_to_its_first_instruction) {
     EXPECT_FALSE(run(RUN_PROGRAM, {"RAM_SIZE=1M"}).succeeded);
 }
 
-TEST_F(command, make_reads_nothing_into_a_path) {
+TEST_F(command, make_reads_nothing_into_a_path_and_drops_no_setting) {
     const std::string name = " a  'b' \"c\" $(error d) $HOME `e`;*#%\\=,\n-f ";
     fs::copy_file(kernel, folder / name);
-    const process_result result =
-        run_process({"make", "-C", PROJECT_FOLDER, "image", "KERNEL=" + (folder / name).string(),
-                     "OUT=" + (out / name).string(), "LZMA_LC=0"});
+    const process_result result = make_image(
+        {"KERNEL=" + (folder / name).string(), "OUT=" + (out / name).string(), "LZMA_LC=0"});
     ASSERT_TRUE(result.succeeded) << result.errors;
 
     const bytes through_make = read_file(out / name / "loader.bin");
     ASSERT_TRUE(run(IMAGE_PROGRAM, {"LZMA_LC=0"}).succeeded);
     EXPECT_TRUE(through_make == read_file(out / "loader.bin"));
+
+    EXPECT_TRUE(contains(make_image({"RAMSIZE=16M"}).errors, "there is no setting RAMSIZE"));
 }
 
 }  // namespace
