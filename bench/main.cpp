@@ -1,7 +1,6 @@
 // make bench: boots one stream twice, with our decoder and with the LZMA SDK's in its place, and
 // counts the instructions of each.
 
-#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -48,7 +47,7 @@ double measure(const contender& who, image::byte_view kernel, image::byte_view s
     const board::outcome result = board::boot(linked.raw, board_for(chosen));
     if (result.end != board::ending::kernel_entered)
         image::refuse(who.name, " did not boot: ", describe(result));
-    if (!std::ranges::equal(result.ram.view(chosen.kernel_address, kernel.size()), kernel))
+    if (!result.ram.matches(chosen.kernel_address, kernel))
         image::refuse(who.name, " decoded the wrong bytes");
 
     const double instructions = decoding_instructions(result.console);

@@ -1,6 +1,7 @@
 // RAM, and as much of the caches as tells whether an instruction may be fetched from it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -32,6 +33,10 @@ public:
         if (!holds(address, size))
             throw std::runtime_error("an access outside RAM");
         return std::span(pages_).subspan(address - ram_start, size);
+    }
+
+    bool matches(std::uint32_t address, std::span<const std::uint8_t> expected) const {
+        return std::ranges::equal(view(address, expected.size()), expected);
     }
 
     std::uint32_t word(std::uint32_t address) const {

@@ -1,6 +1,5 @@
 // make run: builds an image, boots it on the emulated board and shows the serial console.
 
-#include <algorithm>
 #include <iostream>
 
 #include "image/build.h"
@@ -38,7 +37,7 @@ void build_and_boot(const image::settings& chosen) {
         how.stop_at_kernel ? board::ending::kernel_entered : board::ending::halted;
     if (!result.kernel_was_entered || result.end != expected)
         image::refuse("the boot failed: ", describe(result));
-    if (!std::ranges::equal(result.ram.view(chosen.kernel_address, kernel.size()), kernel))
+    if (!result.ram.matches(chosen.kernel_address, kernel))
         image::refuse("the kernel in RAM differs from the file");
     if (!result.ram.coherent(chosen.kernel_address, kernel.size()))
         image::refuse("the caches are not coherent over the kernel");

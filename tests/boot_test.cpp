@@ -26,10 +26,6 @@ linked_image image_of(byte_view kernel, const settings& chosen = {}) {
     return image::link_image(image::compress(kernel, chosen), chosen);
 }
 
-bool holds(const outcome& result, std::uint32_t address, byte_view expected) {
-    return std::ranges::equal(result.ram.view(address, expected.size()), expected);
-}
-
 bool is_rubbish(std::uint8_t byte) {
     return byte == memory::rubbish;
 }
@@ -45,7 +41,7 @@ outcome expect_good_boot(const linked_image& linked, byte_view kernel,
     EXPECT_EQ(result.console.sent(), banner +
                                          "Decompressing kernel... done!\n\rStarting kernel at " +
                                          hex(chosen.kernel_address).substr(2) + "...\n\r\n\r");
-    EXPECT_TRUE(holds(result, chosen.kernel_address, kernel));
+    EXPECT_TRUE(result.ram.matches(chosen.kernel_address, kernel));
     EXPECT_TRUE(result.ram.coherent(chosen.kernel_address, kernel.size()));
     return result;
 }
@@ -84,9 +80,9 @@ TEST(start_up, moves_the_image_from_wherever_it_lies_and_prepares_the_main_routi
         const outcome result = run_start_up(linked, board_for({.load_address = position}));
         ASSERT_EQ(result.end, ending::kernel_entered) << describe(result);
 
-        EXPECT_TRUE(holds(result, 0x81800000, linked.raw));
-        EXPECT_TRUE(holds(result, position, linked.raw));
-        EXPECT_TRUE(holds(result, words, bytes(32, 0)));
+        EXPECT_TRUE(result.ram.matches(0x81800000, linked.raw));
+        EXPECT_TRUE(result.ram.matches(position, linked.raw));
+        EXPECT_TRUE(result.ram.matches(words, bytes(32, 0)));
         EXPECT_TRUE(untouched(result, words + 32, words + 0x10000));
         EXPECT_EQ(result.at_kernel.general[sp], words + 32 + 8192 - 16);
         expect_preserved(result, {v0, v1, a0, a1, a2, a3, t4, t5, t6, t7, s0, s1,
@@ -169,7 +165,7 @@ TEST(boot, writes_only_its_own_regions_and_little_of_its_stack) {
 
     EXPECT_TRUE(untouched(result, ram_start, 0x80060000));
     EXPECT_TRUE(untouched(result, 0x80060000 + 100'001, 0x81800000));
-    EXPECT_TRUE(holds(result, 0x81800000, linked.raw));
+    EXPECT_TRUE(result.ram.matches(0x81800000, linked.raw));
     EXPECT_TRUE(untouched(result, stack_top + 31'960, settings{}.ram_end()));
 
     const std::uint32_t remaining = linked.stream().size() - 13;
@@ -279,7 +275,7 @@ TEST(boot, halts_on_a_bad_header_with_the_kernel_area_as_it_was) {
 
         EXPECT_EQ(result.end, ending::halted) << describe(result);
         EXPECT_EQ(result.console.sent(), banner + line + "\n\r" + halt_message);
-        EXPECT_TRUE(holds(result, 0x80060000, linked.raw));
+        EXPECT_TRUE(result.ram.matches(0x80060000, linked.raw));
         EXPECT_TRUE(untouched(result, 0x80060000 + linked.raw.size(), 0x81800000));
         EXPECT_TRUE(untouched(result, linked.address("stack_top"), chosen.ram_end()));
     }

@@ -149,7 +149,7 @@ TEST(decoder, copies_exactly_at_every_short_distance_and_length) {
 // which only the final test wants is among those that go missing.
 TEST(decoder, fails_on_every_truncation_and_writes_just_the_symbols_that_were_whole) {
     std::vector<script> scripts = {script().literals("The quick brown fox")};
-    const auto then = [&](auto add) { scripts.push_back(add(script(scripts.back()))); };
+    const auto then = [&](auto add) { scripts.push_back(add(scripts.back())); };
     for (unsigned i = 0; i < 4; ++i) {
         then([&](script s) { return s.match(5 + i, 150); });
         then([&](script s) { return s.literals(std::string(1, 'a' + i)); });
