@@ -32,9 +32,10 @@ class machine {
 public:
     machine(outcome& result, const setup& how) : result_(result), how_(how) {
         const auto pages = result_.ram.pages();
-        require(uc_mem_map_ptr(cpu_.engine(), ram_start, pages.size(), UC_PROT_ALL, pages.data()));
-        require(uc_mmio_map(cpu_.engine(), uart::base, page_size, on_uart_load, this, on_uart_store,
-                            this));
+        require(uc_mem_map_ptr(cpu_.engine(), physical(ram_start), pages.size(), UC_PROT_ALL,
+                               pages.data()));
+        require(uc_mmio_map(cpu_.engine(), physical(uart::base), page_size, on_uart_load, this,
+                            on_uart_store, this));
     }
 
     void run() {
@@ -145,6 +146,8 @@ private:
         } else if (next.is_cache()) {
             const std::uint32_t address = address_in(next);
             result_.ram.operate_cache(next.rt(), address);
+            if (next.rt() == hit_invalidate_i)
+                cpu_.forget_line(address);
             result_.events.push_back({event::kind::cache, next.rt(), address});
         } else if (next.is_mtc0()) {
             result_.events.push_back({event::kind::mtc0, next.rd(), cpu_.general(next.rt())});

@@ -49,6 +49,11 @@ void processor::set_general(unsigned number, std::uint32_t value) {
     require(uc_reg_write(engine(), UC_MIPS_REG_0 + number, &value));
 }
 
+void processor::forget_line(std::uint32_t address) {
+    const std::uint64_t start = address / line_size * line_size;
+    require(uc_ctl_remove_cache(engine(), start, start + line_size));
+}
+
 // Moves each register of coprocessor 0 to or from the general register with the same number.
 void processor::move_coprocessor0(std::uint32_t opcode, std::uint32_t address) {
     std::vector<std::uint32_t> program;
@@ -56,10 +61,10 @@ void processor::move_coprocessor0(std::uint32_t opcode, std::uint32_t address) {
         program.push_back(htobe32(opcode | number << 16 | number << 11));
     const std::size_t size = program.size() * sizeof program[0];
 
-    require(uc_mem_map(engine(), address, page_size, UC_PROT_ALL));
-    require(uc_mem_write(engine(), address, program.data(), size));
+    require(uc_mem_map(engine(), physical(address), page_size, UC_PROT_ALL));
+    require(uc_mem_write(engine(), physical(address), program.data(), size));
     require(uc_emu_start(engine(), address, address + size, 0, 0));
-    require(uc_mem_unmap(engine(), address, page_size));
+    require(uc_mem_unmap(engine(), physical(address), page_size));
 }
 
 void processor::restore(const registers& values) {

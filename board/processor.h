@@ -13,6 +13,12 @@ namespace board {
 // Throws if the engine reports an error.
 void require(uc_err status);
 
+// The engine maps memory by physical address. Both kernel segments, the cached and the uncached,
+// are windows on the lowest 512 MiB.
+constexpr std::uint32_t physical(std::uint32_t address) {
+    return address & 0x1fffffff;
+}
+
 class processor {
 public:
     processor();
@@ -20,6 +26,10 @@ public:
     uc_engine* engine() const { return engine_.get(); }
 
     std::uint32_t general(unsigned number) const;
+
+    // Drops the engine's translation of the code in a cache line. Unicorn 2.1 can miss the stores
+    // that replace such code, and would go on running the old instructions.
+    void forget_line(std::uint32_t address);
 
     // The engine offers no access to coprocessor 0, so these two run instructions of their own,
     // which hooks must overlook. After `save`, the program cannot go on.
