@@ -12,9 +12,11 @@ namespace {
 
 enum class kind { address, size, count };
 
+using numeric_member = std::uint32_t settings::*;
+
 struct numeric_setting {
     std::string_view name;
-    std::uint32_t settings::*member;
+    numeric_member member;
     image::kind kind;
     std::uint32_t least;
     std::uint32_t most;

@@ -119,7 +119,7 @@ public:
 
 private:
     [[gnu::always_inline]] bool wants_a_byte() const {
-        return range_ >> 24 == 0;
+        return range_ >> 24 == 0;  // the range has room for one
     }
 
     [[gnu::always_inline]] void refill() {
