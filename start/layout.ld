@@ -11,6 +11,14 @@ OUTPUT_FORMAT("elf32-tradbigmips")
 OUTPUT_ARCH(mips)
 ENTRY(startup)
 
+/* Left alone, the linker would make one segment that is both writable and executable, since it
+ * takes any binary input for writable data. */
+PHDRS
+{
+    image PT_LOAD FLAGS(5);     /* read and execute */
+    storage PT_LOAD FLAGS(6);   /* read and write */
+}
+
 SECTIONS
 {
     /* The assembler asks for 16-byte alignment, which would leave gaps between the pieces. */
@@ -23,14 +31,14 @@ SECTIONS
         stream_start = .;
         KEEP(*.lzma(.data))
         stream_end = .;
-    }
+    } :image
 
     /* Aligned to a cache line: start-up's upkeep works in whole lines and stops here. */
     .bss ALIGN(32) (NOLOAD) : {
         static_words_start = .;
         *(.bss .bss.* .sbss .sbss.* .scommon COMMON)
         static_words_end = .;
-    }
+    } :storage
 
     stack_top = static_words_end + 8K;
 
