@@ -19,14 +19,31 @@ arguments := $(foreach name,$(given),"$(name)=$$$(name)")
 
 sources = $(filter-out build/%,$(wildcard */*.cpp */*.c */*.h */*/*.cpp */*/*.h))
 
-.PHONY: run image bench test format check-format clean configure
+# What each command needs, by Debian's names.
+image_packages := g++ cmake ninja-build g++-mips-linux-gnu liblzma-dev
+run_packages := $(image_packages) libunicorn-dev
+bench_packages := $(run_packages) --if-offered lzma-dev
+test_packages := $(run_packages) libgtest-dev binutils xz-utils lzma-alone
+
+# TESRUNE_WERROR=ON in the environment makes warnings errors in this build folder, until it is OFF.
+werror := $(if $(TESRUNE_WERROR),-DTESRUNE_WERROR=$(TESRUNE_WERROR))
+
+define prepare
+@scripts/install-packages $($@_packages)
+@test -f build/build.ninja && test -z "$(werror)" || \
+    cmake -S . -B build -G Ninja --log-level=WARNING $(werror)
+endef
+
+.PHONY: run image bench test format check-format clean
 .NOTPARALLEL:
 
-run image bench: configure
+run image bench:
+	$(prepare)
 	@cmake --build build --target tesrune-$@
 	@build/tesrune-$@ $(arguments)
 
-test: configure
+test:
+	$(prepare)
 	@cmake --build build
 	@ctest --test-dir build --parallel $$(nproc) --output-on-failure --no-tests=error
 
@@ -36,7 +53,3 @@ format check-format:
 
 clean:
 	rm -rf build
-
-configure:
-	@scripts/install-packages
-	@test -f build/build.ninja || cmake -S . -B build -G Ninja --log-level=WARNING

@@ -1,5 +1,5 @@
-// make bench: boots one stream twice, with our decoder and with the LZMA SDK's in its place, and
-// counts the instructions of each.
+// make bench: boots one stream with our decoder and, where the LZMA SDK's source is installed, with
+// that decoder in its place, and counts the instructions of each.
 
 #include <cstdio>
 #include <string_view>
@@ -67,9 +67,15 @@ void compare_decoders(const image::settings& chosen) {
     std::printf("The stream has %zu bytes.\n\n", stream.size());
     std::printf("%-10s %14s %10s %15s %14s\n", "decoder", "instructions", "per byte",
                 "decoder bytes", "loader bytes");
-    const double ours = measure({"Tesrune", OUR_DECODER, OUR_LOADER}, kernel, stream, chosen);
+    [[maybe_unused]] const double ours =
+        measure({"Tesrune", OUR_DECODER, OUR_LOADER}, kernel, stream, chosen);
+#ifdef SDK_LOADER
     const double sdk = measure({"LZMA SDK", SDK_DECODER, SDK_LOADER}, kernel, stream, chosen);
     std::printf("\nRatio: %.3f. Both outputs are correct.\n", ours / sdk);
+#else
+    std::puts("\nThe output is correct.");
+    std::puts("The comparison is left out: the LZMA SDK's source (lzma-dev) is not packaged here.");
+#endif
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ set(board_options
     -Os -mtune=74kc ${warning_options} -I${PROJECT_SOURCE_DIR})
 set(board_options.cpp -std=c++20 -fno-exceptions -fno-rtti)
 set(board_options.c -x c)
-set(board_options.S -Wa,--fatal-warnings)
 
 # board_compile(name SOURCES file... [OPTIONS option...])
 function(board_compile name)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 
 #include "image/messages.h"
 #include "image/process.h"
@@ -57,7 +58,7 @@ linked_image read_linker_output(byte_view file) {
 }  // namespace
 
 link_inputs compiled_loader() {
-    return {CROSS_LINKER, LINK_LAYOUT, {LOADER_OBJECT}};
+    return {CROSS_LINKER, LINK_LAYOUT, {LOADER_OBJECT}, FATAL_LINK_WARNINGS};
 }
 
 linked_image link_image(byte_view stream, const settings& chosen, const link_inputs& loader) {
@@ -72,7 +73,8 @@ linked_image link_image(byte_view stream, const settings& chosen, const link_inp
         "--script=" + loader.layout.string(),
         "--output=" + (folder / "linked.elf").string(),
         "--orphan-handling=error",
-        "--fatal-warnings",
+        "--require-defined=startup",  // of a missing entry, the linker would only warn
+        loader.fatal_warnings ? "--fatal-warnings" : "--no-fatal-warnings",
     };
     command.insert(command.end(), loader.objects.begin(), loader.objects.end());
     command.insert(command.end(), {"--format=binary", folder / "stream.lzma"});
@@ -83,6 +85,7 @@ linked_image link_image(byte_view stream, const settings& chosen, const link_inp
         std::ranges::replace(complaint, '\n', ' ');
         refuse("the linker failed: ", complaint.empty() ? "it gave no reason" : complaint);
     }
+    std::cerr << result.errors;  // its warnings
     return read_linker_output(read_file(folder / "linked.elf"));
 }
 

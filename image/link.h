@@ -13,6 +13,7 @@ struct link_inputs {
     std::filesystem::path linker;
     std::filesystem::path layout;
     std::vector<std::filesystem::path> objects;
+    bool fatal_warnings = false;
 };
 
 // The loader that was compiled along with this program.

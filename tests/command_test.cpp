@@ -153,10 +153,14 @@ TEST_F(command, packs_an_elf_file_with_a_warning) {
 }
 
 TEST_F(command, runs_the_demo_kernel_at_any_address) {
-    const process_result result =
-        run_process({RUN_PROGRAM, "KERNEL_ADDRESS=0x80200004", "OUT=" + out.string()});
-    EXPECT_TRUE(result.succeeded) << result.errors;
-    EXPECT_TRUE(contains(result.output, "a0=b0070404 a1=b0070505 a2=b0070606 a3=b0070707\n"));
+    // At the first two it replaces code that has run, of which the engine must keep no translation.
+    for (const std::string address : {"0x80060000", "0x80060004", "0x80200004"}) {
+        SCOPED_TRACE(address);
+        const process_result result =
+            run_process({RUN_PROGRAM, "KERNEL_ADDRESS=" + address, "OUT=" + out.string()});
+        EXPECT_TRUE(result.succeeded) << result.errors;
+        EXPECT_TRUE(contains(result.output, "a0=b0070404 a1=b0070505 a2=b0070606 a3=b0070707\n"));
+    }
 }
 
 TEST_F(command, runs_a_users_kernel_up_to_its_first_instruction) {
@@ -178,6 +182,31 @@ TEST_F(command, make_reads_nothing_into_a_path_and_drops_no_setting) {
     EXPECT_TRUE(through_make == read_file(out / "loader.bin"));
 
     EXPECT_TRUE(contains(make_image({"RAMSIZE=16M"}).errors, "there is no setting RAMSIZE"));
+}
+
+TEST_F(command, names_the_package_that_it_cannot_install_and_passes_over_one_not_offered) {
+    const std::pair<const char*, std::string> stand_ins[] = {
+        {"sudo", R"(exec "$@")"},
+        {"apt-cache", R"([ "$2" = pkg-gone ] || echo "$2")"},
+        {"apt-get", R"(case "$*" in *pkg-gone* | *pkg-broken*) exit 100; esac)"},
+    };
+    for (const auto& [name, script] : stand_ins) {
+        write_file(folder / name, to_bytes("#!/bin/sh\n" + script + "\n"));
+        fs::permissions(folder / name, fs::perms::owner_all);
+    }
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"pkg-fine", "pkg-gone"}, "error: cannot install the package pkg-gone\n"},
+        {{"pkg-fine", "--if-offered", "pkg-gone"}, ""},
+        {{"--if-offered", "pkg-broken"}, "error: cannot install the package pkg-broken\n"},
+    };
+    for (auto [arguments, errors] : cases) {
+        arguments.insert(arguments.begin(),
+                         {"env", "PATH=" + (folder / ":").string() + std::getenv("PATH"),
+                          PROJECT_FOLDER "/scripts/install-packages"});
+        const process_result result = run_process(arguments);
+        EXPECT_EQ(result.errors, errors);
+        EXPECT_EQ(result.succeeded, errors.empty());
+    }
 }
 
 }  // namespace

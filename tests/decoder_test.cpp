@@ -1,13 +1,14 @@
 #include "unpack/decoder.h"
 
 #include <gtest/gtest.h>
-#include <lzma/LzmaDec.h>
+#include <lzma.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
+#include "image/process.h"
 #include "image/stream.h"
-#include "tests/sdk_allocator.h"
 #include "tests/streams.h"
 
 namespace {
@@ -178,14 +179,53 @@ TEST(decoder, fails_on_every_truncation_and_writes_just_the_symbols_that_were_wh
     EXPECT_GT(failed_by_the_final_test_alone, 0);
 }
 
-// The streams have no end marker, of which the SDK asks more than we do, and it is shown a first
-// byte of 0, on which it insists.
-TEST(decoder, agrees_with_the_sdk_on_damaged_streams) {
+// What the SDK's decoder puts out, up to `size` bytes.
+bytes sdk_decode(const bytes& stream, std::size_t size) {
+    const image::scratch_folder folder;
+    image::write_file(folder / "stream", with_size(stream, size));
+    image::run_process({"lzma_alone", "d", folder / "stream", folder / "content"});
+    return image::read_file(folder / "content");
+}
+
+enum class ending { size_reached, bad_distance, input_ran_out };
+
+struct liblzma_decoded {
+    ending end;
+    bool input_left;
+    bytes output;
+};
+
+liblzma_decoded liblzma_decode(const bytes& stream, std::size_t size) {
+    lzma_stream decoder = LZMA_STREAM_INIT;
+    const std::unique_ptr<lzma_stream, decltype(&lzma_end)> cleanup(&decoder, lzma_end);
+    EXPECT_EQ(lzma_alone_decoder(&decoder, UINT64_MAX), LZMA_OK);
+    const bytes input = with_size(stream, size);
+    bytes output(size, untouched);
+    decoder.next_in = input.data();
+    decoder.avail_in = input.size();
+    decoder.next_out = output.data();
+    decoder.avail_out = output.size();
+    const lzma_ret status = lzma_code(&decoder, LZMA_RUN);
+    const ending early = status == LZMA_DATA_ERROR ? ending::bad_distance : ending::input_ran_out;
+    return {decoder.avail_out == 0 ? ending::size_reached : early, decoder.avail_in > 0, output};
+}
+
+// It takes two other decoders to judge ours, since neither has quite our contract:
+// - Both insist on a first byte of 0, and are shown one. Both ask more of an end marker than we do,
+//   and the streams have none.
+// - Both call it an error if the stream goes on behind the size. So their verdict is read from
+//   whether they deliver all `size` bytes.
+// - liblzma delivers every whole symbol, as we do. But it takes no lc + lp above 4, and does not
+//   always tell whether a byte is owed behind the last symbol, which matters if no input is left.
+// - The SDK, a process for each stream, judges what remains. It holds a symbol back while a byte is
+//   owed behind it, which amounts to our final test. When it fails, it may drop good bytes as well,
+//   so only those that it delivers are compared.
+TEST(decoder, agrees_with_the_sdk_and_liblzma_on_damaged_streams) {
     const bytes content = sample_kernel(3000);
     const bytes originals[] = {sdk_compress(content, 0x6d), sdk_compress(content, 0),
                                sdk_compress(content, 0x5d),
                                sdk_compress(content, 4 * 45 + 2 * 9 + 3)};
-    std::map<SRes, int> verdicts;
+    std::map<ending, int> endings;
     for (unsigned seed = 0; seed < 8000; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
@@ -204,22 +244,22 @@ TEST(decoder, agrees_with_the_sdk_on_damaged_streams) {
         const decoded ours = decode(stream, size);
 
         stream[stream_header_size] = 0;
-        bytes theirs(size, untouched);
-        SizeT written = size;
-        SizeT consumed = stream.size() - stream_header_size;
-        ELzmaStatus status;
-        const SRes verdict =
-            LzmaDecode(theirs.data(), &written, &stream[stream_header_size], &consumed,
-                       stream.data(), LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &sdk_allocator);
-        ++verdicts[verdict];
-
-        ASSERT_EQ(ours.result, verdict == SZ_OK ? success : data_error);
-        // Out of input, the SDK also holds back a whole symbol if a byte is owed behind it.
-        const std::size_t compared = verdict == SZ_ERROR_INPUT_EOF ? written : size;
-        ASSERT_TRUE(std::equal(theirs.begin(), theirs.begin() + compared, ours.output.begin()));
+        if (stream[0] % 9 + stream[0] / 9 % 5 <= LZMA_LCLP_MAX) {
+            const liblzma_decoded theirs = liblzma_decode(stream, size);
+            ++endings[theirs.end];
+            ASSERT_TRUE(ours.output == theirs.output);
+            const bool size_reached = theirs.end == ending::size_reached;
+            if (!size_reached || theirs.input_left) {
+                ASSERT_EQ(ours.result, size_reached ? success : data_error);
+                continue;
+            }
+        }
+        const bytes theirs = sdk_decode(stream, size);
+        ASSERT_EQ(ours.result, theirs.size() == size ? success : data_error);
+        ASSERT_TRUE(ours.text().starts_with(std::string(theirs.begin(), theirs.end())));
     }
-    for (const SRes verdict : {SZ_OK, SZ_ERROR_DATA, SZ_ERROR_INPUT_EOF})
-        EXPECT_GT(verdicts[verdict], 500) << "too few streams end with the SDK's " << verdict;
+    for (const ending end : {ending::size_reached, ending::bad_distance, ending::input_ran_out})
+        EXPECT_GT(endings[end], 500) << "too few streams have ending " << static_cast<int>(end);
 }
 
 }  // namespace

@@ -98,13 +98,33 @@ TEST(layout, holds_nothing_but_word_aligned_texts_between_code_and_stream) {
     EXPECT_EQ(empty_texts, 1);
 }
 
-TEST(layout, keeps_out_further_static_storage) {
-    for (const auto& [object, reason] : {std::pair(STRAY_DATA, "no initialised writable data"),
-                                         std::pair(STRAY_WORD, "must be all static storage")}) {
-        link_inputs loader = compiled_loader();
-        loader.objects.push_back(object);
-        EXPECT_TRUE(contains(refusal_of([&] { link_image({}, {}, loader); }), reason));
-    }
+std::string verdict_on_link(std::vector<std::filesystem::path> objects, bool fatal_warnings) {
+    link_inputs loader = compiled_loader();
+    loader.objects = objects;
+    loader.fatal_warnings = fatal_warnings;
+    return refusal_of([&] { link_image({}, {}, loader); });
+}
+
+TEST(layout, refuses_what_would_make_a_wrong_image_even_where_warnings_pass) {
+    const std::filesystem::path loader = compiled_loader().objects.at(0);
+    const std::pair<std::vector<std::filesystem::path>, std::string> cases[] = {
+        {{loader, STRAY_DATA}, "no initialised writable data"},
+        {{loader, STRAY_WORD}, "must be all static storage"},
+        {{loader, ORPHAN_SECTION}, "unplaced orphan section"},
+        {{loader, SHORT_FIELD}, "relocation truncated"},
+        {{STRAY_WORD}, "`startup'"},
+    };
+    for (const auto& [objects, reason] : cases)
+        EXPECT_TRUE(contains(verdict_on_link(objects, false), reason));
+}
+
+TEST(layout, shows_a_linkers_warning_and_stops_at_it_only_if_asked_to) {
+    const std::vector<std::filesystem::path> objects = {compiled_loader().objects.at(0),
+                                                        LINK_WARNING};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(verdict_on_link(objects, false), "no refusal");
+    EXPECT_TRUE(contains(testing::internal::GetCapturedStderr(), "warning: linking abicalls"));
+    EXPECT_TRUE(contains(verdict_on_link(objects, true), "warning: linking abicalls"));
 }
 
 // A boot shows this only for the instructions that it happens to run.

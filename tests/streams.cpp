@@ -1,14 +1,13 @@
 #include "tests/streams.h"
 
-#include <lzma/LzmaEnc.h>
-
 #include <algorithm>
 #include <bit>
 #include <random>
 
 #include "bench/payload.h"
+#include "image/messages.h"
+#include "image/process.h"
 #include "image/stream.h"
-#include "tests/sdk_allocator.h"
 
 bytes noise(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -31,25 +30,28 @@ bytes sample_kernel(std::size_t size) {
     return kernel;
 }
 
-bytes sdk_compress(byte_view content, std::uint8_t properties, bool end_marker) {
-    CLzmaEncProps options;
-    LzmaEncProps_Init(&options);
-    options.dictSize = 1 << 16;
-    options.lc = properties % 9;
-    options.lp = properties / 9 % 5;
-    options.pb = properties / 45;
-
-    bytes data(2 * content.size() + 64);
-    SizeT size = data.size();
-    Byte header[LZMA_PROPS_SIZE];
-    SizeT header_size = sizeof header;
-    if (LzmaEncode(data.data(), &size, content.data(), content.size(), &options, header,
-                   &header_size, end_marker, nullptr, &sdk_allocator, &sdk_allocator) != SZ_OK)
-        throw std::runtime_error("the SDK's encoder failed");
-
-    bytes stream = image::write_header({header[0], options.dictSize, content.size()});
-    stream.insert(stream.end(), data.data(), data.data() + size);
+bytes with_size(bytes stream, std::uint64_t size) {
+    image::stream_header header = image::read_header(stream);
+    header.unpacked_size = size;
+    std::ranges::copy(image::write_header(header), stream.begin());
     return stream;
+}
+
+bytes sdk_compress(byte_view content, std::uint8_t properties, bool end_marker) {
+    using image::sentence;
+    const image::scratch_folder folder;
+    image::write_file(folder / "content", content);
+    std::vector<std::string> command = {"lzma_alone", "e", folder / "content", folder / "stream"};
+    command.insert(command.end(),
+                   {"-d16", sentence("-lc", properties % 9), sentence("-lp", properties / 9 % 5),
+                    sentence("-pb", properties / 45)});
+    if (end_marker)
+        command.push_back("-eos");
+    const image::process_result result = image::run_process(command);
+    if (!result.succeeded)
+        image::refuse("the SDK's encoder failed: ", result.errors);
+    // With a marker, it leaves the size out.
+    return with_size(image::read_file(folder / "stream"), content.size());
 }
 
 void script::shift_if_narrow() {

@@ -20,7 +20,10 @@ bytes noise(std::size_t size, unsigned seed = 1);
 // MIPS code, noise, and runs of every short period: something for each kind of symbol.
 bytes sample_kernel(std::size_t size);
 
-// A whole stream, header included, from the LZMA SDK's encoder.
+// The same stream, with another unpacked size in its header.
+bytes with_size(bytes stream, std::uint64_t size);
+
+// A whole stream, header included, from the LZMA SDK's encoder, the program lzma_alone.
 bytes sdk_compress(byte_view content, std::uint8_t properties, bool end_marker = false);
 
 // Range-coded data spelt out symbol by symbol, wrong symbols included, for lc = lp = pb = 0.
